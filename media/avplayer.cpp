@@ -68,6 +68,10 @@ bool isNetworkAddress(const QString &url)
     return isLiveAddress(url) || isHttpAddress(url);
 }
 
+// A recording fetched from a host that ends this much before its length was
+// cut off, not played to its end.
+constexpr qint64 cutShortMs = 2000;
+
 } // namespace
 
 // A property value as mpv reports it (changes and answers alike); what is
@@ -665,6 +669,7 @@ AVError AVPlayer::classifyFailure(const QString &url, bool opened, bool endOfStr
         "broken pipe",
         "connection setup failure",
         "connection lost",
+        "ends prematurely",
     };
     for (const char *sign : networkSigns) {
         const QString line = lineWith(sign);
@@ -866,6 +871,11 @@ void AVPlayer::onEndFile(const mpv_event &event)
         // A live stream has no end: it was lost.
         m_pendingEnd.failed = true;
         m_pendingEnd.endOfStream = true;
+    } else if (end->reason == MPV_END_FILE_REASON_EOF && isHttpAddress(m_url) && m_duration > 0
+               && m_position < m_duration - cutShortMs) {
+        // FFmpeg gives up on a host that went away with an end of file once its
+        // own reconnects fail, and mpv plays what it holds up to there.
+        m_pendingEnd.failed = true;
     }
     m_entry = -1;
 }

@@ -225,7 +225,12 @@ void ArchivePlayerWidget::showContextMenu(const QPoint &globalPosition)
 void ArchivePlayerWidget::handleError(const OrvaneAV::AVError &error)
 {
     qDebug() << "QtAV Error:" << error.string();
-    if (error.error() != OrvaneAV::AVError::NetworkError)
+    // Once playback broke off, a host that is still away may also refuse the
+    // opening of the restart: the address played before, so that is tried again too.
+    const bool restarting = m_resumeAt >= 0;
+    const OrvaneAV::AVError::ErrorCode code = error.error();
+    if (code != OrvaneAV::AVError::NetworkError
+        && !(restarting && (code == OrvaneAV::AVError::OpenError || code == OrvaneAV::AVError::OpenTimedout)))
         return;
     GlobalManager *manager = GlobalManager::sharedInstance();
     for (const Archive &known : manager->getAllSharedArchives()) {

@@ -139,6 +139,7 @@ class Inspection {
         return { ok: true, queued: state.faults.length };
       }
       case 'DELETE /faults': state.faults.length = 0; return { ok: true };
+      case 'POST /media-host': return state.setMediaHost(body);
       case 'GET /codes': {
         if (params.get('email')) return { code: state.emailCodes.get(params.get('email')) || null };
         if (params.get('phone')) return { code: state.phoneCodes.get(params.get('phone')) || null };

@@ -4,6 +4,7 @@
 const fs = require('fs');
 const https = require('https');
 const path = require('path');
+const { Transform } = require('stream');
 const { failure, ServiceError } = require('./envelope');
 
 const MAX_BODY = 1024 * 1024;
@@ -29,8 +30,27 @@ function sendJson(res, status, value) {
   res.end(body);
 }
 
+// Passes a file on at most `bytesPerSecond` after its first `burstBytes`, in
+// small chunks.
+function throttled(source, { bytesPerSecond, burstBytes }) {
+  let started;
+  let sent = 0;
+  return source.pipe(new Transform({
+    transform(chunk, encoding, done) {
+      sent += chunk.length;
+      if (sent <= burstBytes) {
+        done(null, chunk);
+        return;
+      }
+      if (started === undefined) started = Date.now();
+      const due = started + ((sent - burstBytes) * 1000) / bytesPerSecond;
+      setTimeout(() => done(null, chunk), Math.max(0, due - Date.now()));
+    },
+  }));
+}
+
 // Serves a file, honouring a single byte range ("bytes=a-b", "a-" or "-n").
-function sendFile(req, res, file) {
+function sendFile(req, res, file, pace = { bytesPerSecond: 0, burstBytes: 0 }) {
   let stat;
   try {
     stat = fs.statSync(file);
@@ -70,7 +90,9 @@ function sendFile(req, res, file) {
     res.end();
     return;
   }
-  fs.createReadStream(file, { start, end }).pipe(res);
+  const slowed = pace.bytesPerSecond > 0;
+  const source = fs.createReadStream(file, { start, end, highWaterMark: slowed ? 16 * 1024 : 64 * 1024 });
+  (slowed ? throttled(source, pace) : source).pipe(res);
 }
 
 class ServiceServer {
@@ -233,9 +255,16 @@ class ServiceServer {
       sendJson(res, 404, failure('Not found', [`No media at ${pathname}`]));
       return;
     }
+    const host = this.state.media;
+    if (host.down) {
+      req.socket.destroy();
+      return;
+    }
+    host.open.add(req.socket);
+    res.on('close', () => host.open.delete(req.socket));
     const pick = { 'video.ts': files.ts, 'video.mp4': files.mp4, 'preview.jpg': files.preview,
       'extended.jpg': files.strip, 'audio.png': files.audio };
-    sendFile(req, res, pick[match[2]]);
+    sendFile(req, res, pick[match[2]], host);
   }
 }
 

@@ -22,6 +22,28 @@ class State {
     this.hubLogins = [];
     this.providerGrants = [];
     this.faults = [];
+    // The media host: an outage resets every open transfer and every new request
+    // until it ends; a rate (bytes per second, 0 for none) slows every transfer
+    // after its first burstBytes.
+    this.media = { down: false, bytesPerSecond: 0, burstBytes: 0, open: new Set() };
+  }
+
+  setMediaHost({ down, bytesPerSecond, burstBytes }) {
+    for (const [key, value] of Object.entries({ bytesPerSecond, burstBytes })) {
+      if (value === undefined) continue;
+      if (!Number.isInteger(value) || value < 0) throw new Error(`"${key}" must be a whole number`);
+      this.media[key] = value;
+    }
+    if (down !== undefined) {
+      if (typeof down !== 'boolean') throw new Error('"down" must be true or false');
+      this.media.down = down;
+      if (down) {
+        for (const socket of this.media.open) socket.destroy();
+        this.media.open.clear();
+      }
+    }
+    const { open, ...settings } = this.media;
+    return settings;
   }
 
   voiceSecretFor(channel) {

@@ -4,7 +4,9 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('child_process');
-const { request, inspect, signIn } = require('./helpers');
+const fs = require('fs');
+const https = require('https');
+const { deployment, request, inspect, signIn } = require('./helpers');
 
 const core = 'api.orvane.tv:8443';
 const media = 'media.orvane.tv:443';
@@ -92,6 +94,40 @@ test('recordings are served with byte ranges', async (t) => {
   const head = await request(media, { method: 'HEAD', path });
   assert.strictEqual(Number(head.headers['content-length']), size);
   assert.strictEqual(head.body.length, 0);
+});
+
+test('the media host can be slowed and taken down', async (t) => {
+  const path = '/media/records/rec-001/video.ts';
+  t.after(() => inspect('/media-host', { method: 'POST', body: { down: false, bytesPerSecond: 0, burstBytes: 0 } }));
+  assert.strictEqual((await inspect('/media-host', { method: 'POST', body: { bytesPerSecond: 100000 } })).status, 200);
+  // A slowed transfer is under way when the host goes down: it is cut off.
+  const cut = await new Promise((resolve) => {
+    const d = deployment();
+    const [host, port] = d.routes[media].split(':');
+    const req = https.get({
+      host, port: Number(port), path, servername: media.split(':')[0],
+      ca: d.caCertificates.map((f) => fs.readFileSync(f)),
+    }, (res) => {
+      let received = 0;
+      res.once('data', () => inspect('/media-host', { method: 'POST', body: { down: true } }));
+      res.on('data', (chunk) => { received += chunk.length; });
+      res.on('end', () => resolve({ received, size: Number(res.headers['content-length']), ended: true }));
+      res.on('close', () => resolve({ received, size: Number(res.headers['content-length']), ended: res.complete }));
+    });
+    req.on('error', () => {});
+  });
+  assert.strictEqual(cut.ended, false);
+  assert.ok(cut.received < cut.size, `${cut.received} of ${cut.size} bytes`);
+  // While it is down every request is reset.
+  await assert.rejects(request(media, { path, headers: { Range: 'bytes=0-9' } }));
+  // Back up, at full speed, it serves again.
+  await inspect('/media-host', { method: 'POST', body: { down: false, bytesPerSecond: 0 } });
+  const again = await request(media, { path, headers: { Range: 'bytes=0-9' } });
+  assert.strictEqual(again.status, 206);
+  assert.strictEqual(again.body.length, 10);
+  for (const body of [{ down: 'yes' }, { bytesPerSecond: -1 }, { bytesPerSecond: 1.5 }, { burstBytes: 'all' }]) {
+    assert.strictEqual((await inspect('/media-host', { method: 'POST', body })).status, 400, JSON.stringify(body));
+  }
 });
 
 test('every recording has its pictures, and one lasts over an hour', async () => {

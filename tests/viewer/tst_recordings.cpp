@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -69,6 +70,7 @@ private slots:
     void timeFormat();
     void playbackEndAndSlider();
     void watchedBytesAreReported();
+    void mediaHostFailureRestartsWhereItStopped();
 
 private:
     std::unique_ptr<RecordingsSelectionWidget> openBrowser();
@@ -439,6 +441,56 @@ void TestRecordings::watchedBytesAreReported()
     QCOMPARE(answered.first().first().toString(), QString());
     // Only what came after the report is left to send.
     QVERIFY(player.unreportedBytes() < sent * 3);
+    player.stop();
+}
+
+void TestRecordings::mediaHostFailureRestartsWhereItStopped()
+{
+    // The recording of over an hour, delivered a little faster than it plays
+    // (after its index) so that the player cannot hold it all before the host
+    // goes down.
+    Archive recording;
+    for (const Archive &candidate : GlobalManager::sharedInstance()->getAllSharedArchives())
+        if (candidate.id == "rec-007")
+            recording = candidate;
+    QVERIFY(!recording.webVideoUrl.isEmpty());
+    m_inspector->post("/media-host", {{"bytesPerSecond", 16000}, {"burstBytes", 800000}});
+    const auto restore = qScopeGuard([this] { m_inspector->post("/media-host", {{"down", false}, {"bytesPerSecond", 0}, {"burstBytes", 0}}); });
+
+    ArchivePlayerWidget player(nullptr, recording, m_space, QString(), m_client.get(), PlayerSettings());
+    player.resize(960, 540);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    OrvaneAV::AVPlayer *av = player.getPlayer();
+    QSignalSpy errors(av, &OrvaneAV::AVPlayer::error);
+    // The last position shown before the first failure.
+    qint64 shown = 0;
+    qint64 failedAt = -1;
+    connect(av, &OrvaneAV::AVPlayer::positionChanged, this, [&](qint64 position) { shown = position; });
+    connect(av, &OrvaneAV::AVPlayer::error, this, [&] {
+        if (failedAt < 0)
+            failedAt = shown;
+    });
+    player.start();
+    QTRY_VERIFY_WITH_TIMEOUT(av->isPlaying() && av->position() > 4000, 30000);
+
+    m_inspector->post("/media-host", {{"down", true}});
+    m_inspector->clearRequests();
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 60000);
+    QCOMPARE(errors.first().first().value<OrvaneAV::AVError>().error(), OrvaneAV::AVError::NetworkError);
+    QVERIFY2(failedAt > 4000, qPrintable(QString::number(failedAt)));
+    // While the host stays down the player tries again, with growing pauses.
+    QTest::qWait(8000);
+    const int attempts = m_inspector->requests("/media/records/rec-007/").size();
+    QVERIFY2(attempts >= 2 && attempts <= 8, qPrintable(QString::number(attempts)));
+    QVERIFY(!av->isPlaying());
+
+    m_inspector->post("/media-host", {{"down", false}});
+    QTRY_VERIFY_WITH_TIMEOUT(av->isPlaying() && av->position() > 0, 30000);
+    // It goes on from where it stopped, not from the start.
+    QTRY_VERIFY_WITH_TIMEOUT(av->position() >= failedAt - 2000, 10000);
+    QVERIFY2(av->position() < failedAt + 20000, qPrintable(QString::number(av->position())));
+    QTRY_VERIFY_WITH_TIMEOUT(player.findChild<QLabel *>("timeLabel")->text() != "00:00:00", 5000);
     player.stop();
 }
 
