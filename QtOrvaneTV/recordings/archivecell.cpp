@@ -28,25 +28,71 @@ ArchiveCell::~ArchiveCell()
 
 void ArchiveCell::setArchive(const Archive &newArchive)
 {
+    // The same recording again: the pictures it has stay.
+    const Archive previous = archive;
     archive = newArchive;
+    if (archive.previewUrl == previous.previewUrl && archive.previewImage.isNull())
+        archive.previewImage = previous.previewImage;
+    if (archive.extendedPreviewUrl == previous.extendedPreviewUrl && archive.extendedPreviewImage.isNull()) {
+        archive.extendedPreviewImage = previous.extendedPreviewImage;
+        archive.info.extendedPreviewFrameCount = previous.info.extendedPreviewFrameCount;
+    }
     if (!archive.previewImage.isNull())
         ui->preview->setPixmap(QPixmap::fromImage(archive.previewImage));
     ui->nameLabel->setText(archive.name.isEmpty() ? archive.id : archive.name);
     ui->sizeLabel->setText(archive.fileSize());
-    GlobalManager *manager = GlobalManager::sharedInstance();
-    disconnect(manager, &GlobalManager::loadedImageForUrl, this, nullptr);
-    if (archive.extendedPreviewUrl.isEmpty())
+    if (m_picturesWanted)
+        requestPictures();
+}
+
+void ArchiveCell::setPicturesWanted(bool wanted)
+{
+    if (wanted == m_picturesWanted)
         return;
-    connect(manager, &GlobalManager::loadedImageForUrl, this, [this](const QUrl &url, const QImage &strip) {
-        if (url != QUrl(archive.extendedPreviewUrl) || strip.isNull())
-            return;
-        frameWidth = strip.height() * 16 / 9;
-        archive.info.extendedPreviewFrameCount = frameWidth > 0 ? strip.width() / frameWidth : 0;
-        archive.extendedPreviewImage = strip;
-        image = QPixmap::fromImage(strip);
-        showFrame(0);
-    });
-    manager->loadImage(QUrl(archive.extendedPreviewUrl));
+    m_picturesWanted = wanted;
+    if (wanted) {
+        requestPictures();
+        return;
+    }
+    // Far from the view: the pictures go (the image cache may still hold them
+    // for a quick return), and the answers still on the way are not taken.
+    m_requestedPreview.clear();
+    m_requestedStrip.clear();
+    archive.previewImage = QImage();
+    archive.extendedPreviewImage = QImage();
+    image = QImage();
+    frameWidth = 0;
+    m_shownFrame = -1;
+    ui->preview->endHovering();
+    ui->preview->setPixmap(QPixmap(QStringLiteral(":/NoPreview.png")));
+}
+
+void ArchiveCell::requestPictures()
+{
+    GlobalManager *manager = GlobalManager::sharedInstance();
+    const QString preview = archive.previewUrl;
+    if (!preview.isEmpty() && archive.previewImage.isNull() && preview != m_requestedPreview) {
+        m_requestedPreview = preview;
+        manager->requestImage(QUrl(preview), this, [this, preview](const QImage &loaded) {
+            if (preview != m_requestedPreview || loaded.isNull())
+                return;
+            archive.previewImage = loaded;
+            ui->preview->setPixmap(QPixmap::fromImage(loaded));
+        });
+    }
+    const QString strip = archive.extendedPreviewUrl;
+    if (!strip.isEmpty() && archive.extendedPreviewImage.isNull() && strip != m_requestedStrip) {
+        m_requestedStrip = strip;
+        manager->requestImage(QUrl(strip), this, [this, strip](const QImage &loaded) {
+            if (strip != m_requestedStrip || loaded.isNull())
+                return;
+            frameWidth = loaded.height() * 16 / 9;
+            archive.info.extendedPreviewFrameCount = frameWidth > 0 ? loaded.width() / frameWidth : 0;
+            archive.extendedPreviewImage = loaded;
+            image = loaded;
+            showFrame(0);
+        });
+    }
 }
 
 void ArchiveCell::setWorkspace(const SharedWorkspace &newSpace)
@@ -78,7 +124,7 @@ void ArchiveCell::showFrame(int n)
         return;
     const QRect frame = frameRect(n);
     m_shownFrame = frame.x() / frameWidth;
-    ui->preview->setPixmap(image.copy(frame));
+    ui->preview->setPixmap(QPixmap::fromImage(image.copy(frame)));
 }
 
 bool ArchiveCell::event(QEvent *event)

@@ -28,6 +28,10 @@ public:
     Archive getArchive() const { return archive; }
     void setWorkspace(const SharedWorkspace &space);
     bool isStarShown() const;
+    // Pictures are fetched for the cells a person may see soon, and let go far
+    // from the view, so that a list of thousands holds only what is near.
+    void setPicturesWanted(bool wanted);
+    bool picturesWanted() const { return m_picturesWanted; }
     // The frame of the strip shown now (-1 before the strip arrived).
     int shownFrame() const { return m_shownFrame; }
     // Frame n of the strip: frame 0 where the strip is narrower.
@@ -45,16 +49,20 @@ protected:
 
 private:
     void showFrame(int n);
+    void requestPictures();
     void showMenu(const QPoint &globalPosition);
 
     Ui::ArchiveCell *ui;
     QPointer<QMenu> menu;
     Archive archive;
     SharedWorkspace space;
-    QPixmap image;
+    QImage image; // the strip; a frame becomes a pixmap only when shown
     int frameWidth = 0;
     int hoverX = 0;
     int m_shownFrame = -1;
+    bool m_picturesWanted = false;
+    QString m_requestedPreview; // the addresses asked for
+    QString m_requestedStrip;
 };
 
 #endif // ARCHIVECELL_H

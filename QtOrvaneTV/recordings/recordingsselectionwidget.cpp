@@ -154,6 +154,7 @@ void RecordingsSelectionWidget::requestPage(int offset)
 
 void RecordingsSelectionWidget::scrollViewDidScroll(int value)
 {
+    updateWantedPictures();
     QScrollBar *bar = ui->allRecordingsScrollArea->verticalScrollBar();
     if (isLoading || bar->maximum() - value >= 200 || archives.size() >= pagingTotal)
         return;
@@ -235,15 +236,19 @@ void RecordingsSelectionWidget::clearGrid(QWidget *grid)
 {
     QLayout *layout = grid->layout();
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            disconnect(GlobalManager::sharedInstance(), nullptr, widget, nullptr);
-            disconnect(widget, nullptr, this, nullptr);
-            // A rebuild may start from a signal of this very cell.
-            widget->deleteLater();
-        }
+        if (QWidget *widget = item->widget())
+            discardWidget(widget);
         delete item;
     }
+}
+
+void RecordingsSelectionWidget::discardWidget(QWidget *widget)
+{
+    widget->hide();
+    disconnect(GlobalManager::sharedInstance(), nullptr, widget, nullptr);
+    disconnect(widget, nullptr, this, nullptr);
+    // A rebuild may start from a signal of this very cell.
+    widget->deleteLater();
 }
 
 ArchiveCell *RecordingsSelectionWidget::makeArchiveCell(QWidget *grid, const Archive &archive)
@@ -254,16 +259,10 @@ ArchiveCell *RecordingsSelectionWidget::makeArchiveCell(QWidget *grid, const Arc
     cell->setStyleSheet(grid == ui->allRecordingsGrid ? QStringLiteral("background: #1E2427;")
                                                       : QStringLiteral("background: black;"));
     grid->layout()->addWidget(cell);
-    const QString id = archive.id;
-    connect(GlobalManager::sharedInstance(), &GlobalManager::archivePreviewLoadedForId, cell,
-            [cell, id](const QString &loaded, const QImage &preview) {
-                if (loaded != id)
-                    return;
-                Archive updated = cell->getArchive();
-                updated.previewImage = preview;
-                cell->setArchive(updated);
-            });
-    GlobalManager::sharedInstance()->loadPreview(archive);
+    // The overview's few cells always show their pictures; the full list's get
+    // them when they come near the view (updateWantedPictures).
+    if (grid != ui->allRecordingsGrid)
+        cell->setPicturesWanted(true);
     connect(cell, &ArchiveCell::markedForLaterChanged, this, [this, cell](bool marked) {
         GlobalManager *manager = GlobalManager::sharedInstance();
         if (marked)
@@ -314,7 +313,6 @@ void RecordingsSelectionWidget::reloadRecentlyPlayedRecordings()
 
 void RecordingsSelectionWidget::populateAllRecordings()
 {
-    clearGrid(ui->allRecordingsGrid);
     QList<QDate> days = archivesByDate.keys();
     if (!sortingAscending)
         std::reverse(days.begin(), days.end());
@@ -322,22 +320,65 @@ void RecordingsSelectionWidget::populateAllRecordings()
     // header sized from the grid would widen it at every rebuild.
     const int headerWidth = ui->allRecordingsScrollArea->viewport()->width() - 2 * 8 - 10;
     const FilterContext context = filterContext();
+    // The list as it should stand now: each day's header, then its recordings.
+    // Cells and headers already shown stay, so a page that arrives makes only
+    // its own cells and asks only for its own pictures.
+    QVector<QWidget *> order;
+    QHash<QString, ArchiveCell *> cells;
+    QMap<QDate, HeaderWidget *> headers;
     for (const QDate &day : qAsConst(days)) {
         QVector<Archive> passing;
         for (const Archive &archive : archivesByDate.value(day))
-            if (shouldAddArchive(archive, context))
+            if (shouldAddArchive(archive, context) && !cells.contains(archive.id))
                 passing << archive;
         if (passing.isEmpty())
             continue;
-        auto *header = new HeaderWidget(ui->allRecordingsGrid, day.toString(QStringLiteral("MMM dd, yyyy")));
-        header->setMinimumWidth(qMax(100, headerWidth));
-        header->setMaximumWidth(qMax(100, headerWidth));
-        ui->allRecordingsGrid->layout()->addWidget(header);
-        for (const Archive &archive : qAsConst(passing))
-            makeArchiveCell(ui->allRecordingsGrid, archive);
+        HeaderWidget *header = m_dayHeaders.take(day);
+        if (!header) {
+            header = new HeaderWidget(ui->allRecordingsGrid, day.toString(QStringLiteral("MMM dd, yyyy")));
+            header->setMinimumWidth(qMax(100, headerWidth));
+            header->setMaximumWidth(qMax(100, headerWidth));
+            ui->allRecordingsGrid->layout()->addWidget(header);
+        }
+        headers.insert(day, header);
+        order << header;
+        for (const Archive &archive : qAsConst(passing)) {
+            ArchiveCell *cell = m_allCells.take(archive.id);
+            if (cell)
+                cell->setWorkspace(space); // the star may have changed meanwhile
+            else
+                cell = makeArchiveCell(ui->allRecordingsGrid, archive);
+            cells.insert(archive.id, cell);
+            order << cell;
+        }
     }
+    // What is left over has left the list.
+    for (ArchiveCell *cell : qAsConst(m_allCells))
+        discardWidget(cell);
+    for (HeaderWidget *header : qAsConst(m_dayHeaders))
+        discardWidget(header);
+    m_allCells = cells;
+    m_dayHeaders = headers;
+    allRecordingsFlowLayout->arrange(order);
     const int width = ui->allRecordingsScrollArea->viewport()->width();
     ui->allRecordingsGrid->setMaximumHeight(qMax(900, allRecordingsFlowLayout->heightForWidth(width)));
+    allRecordingsFlowLayout->activate();
+    updateWantedPictures();
+}
+
+void RecordingsSelectionWidget::updateWantedPictures()
+{
+    // The cells within a view's height above and below the view want their
+    // pictures; the others let theirs go. Each cell's place is read, not
+    // computed again, so this is cheap enough for every scroll step.
+    QWidget *viewport = ui->allRecordingsScrollArea->viewport();
+    const bool shown = ui->allRecordingsScrollArea->isVisibleTo(this);
+    const int reach = viewport->height();
+    const QRect near = viewport->rect().adjusted(0, -reach, 0, reach);
+    for (ArchiveCell *cell : qAsConst(m_allCells)) {
+        const QRect place(cell->mapTo(viewport, QPoint(0, 0)), cell->size());
+        cell->setPicturesWanted(shown && near.intersects(place));
+    }
 }
 
 void RecordingsSelectionWidget::applyFilters()
@@ -370,6 +411,7 @@ void RecordingsSelectionWidget::updateAreas()
 {
     ui->allRecordingsScrollArea->setVisible(isShowingAll);
     ui->scrollArea->setVisible(!isShowingAll);
+    updateWantedPictures();
 }
 
 void RecordingsSelectionWidget::nameClicked(FilterButton *button, const QString &name)
@@ -453,4 +495,6 @@ void RecordingsSelectionWidget::resizeEvent(QResizeEvent *event)
         header->setFixedSize(qMax(100, qMin(width, headerWidth)), 30);
     for (QWidget *grid : {ui->allRecordingsGrid, ui->markedGrid, ui->grid})
         grid->setMaximumWidth(qMax(100, width));
+    // The rows flow anew at another width.
+    QTimer::singleShot(0, this, &RecordingsSelectionWidget::updateWantedPictures);
 }

@@ -6,6 +6,7 @@
 #include "sharedworkspace.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QSet>
@@ -16,6 +17,7 @@
 class ArchiveCell;
 class FilterButton;
 class FlowLayout;
+class HeaderWidget;
 
 namespace Ui {
 class RecordingsSelectionWidget;
@@ -68,10 +70,12 @@ private:
     FilterContext filterContext() const;
     bool shouldAddArchive(const Archive &archive, const FilterContext &context) const;
     void clearGrid(QWidget *grid);
+    void discardWidget(QWidget *widget);
     ArchiveCell *makeArchiveCell(QWidget *grid, const Archive &archive);
     void populateRecordings(const QVector<Archive> &list);
     void reloadMarkedRecordings();
     void populateAllRecordings();
+    void updateWantedPictures();
     void applyFilters();
     void toggleAllRecordings();
     void toggleFilter();
@@ -107,6 +111,9 @@ private:
     int pagingTotal = 0;
     int pagingOffset = 0;
     QVector<FilterButton *> m_nameButtons;
+    // The full list's cells by recording and headers by day, kept across rebuilds.
+    QHash<QString, ArchiveCell *> m_allCells;
+    QMap<QDate, HeaderWidget *> m_dayHeaders;
 };
 
 #endif // RECORDINGSSELECTIONWIDGET_H

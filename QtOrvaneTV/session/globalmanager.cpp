@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QException>
 #include <QNetworkReply>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -270,21 +271,49 @@ void GlobalManager::loadImage(const QUrl &url)
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
         reply->deleteLater();
-        m_loadingImages.remove(url);
         if (reply->error() != QNetworkReply::NoError) {
             // Not cached: the next request for the address tries again.
+            m_loadingImages.remove(url);
+            m_imageWaiters.remove(url);
             if (reply->error() == QNetworkReply::ConnectionRefusedError)
                 qWarning() << QtOVCoreAPIFramework::networkFailureText();
             else
                 qWarning() << reply->error();
             return;
         }
-        const QImage image = QImage::fromData(reply->readAll(), "jpg");
-        // Costed in kilobytes: the cache keeps the most recent pictures up to its limit.
-        const int cost = int(qMin<qint64>(image.sizeInBytes() / 1024 + 1, imageCacheKilobytes));
-        imageCache.insert(url, new QImage(image), cost);
-        emit loadedImageForUrl(url, image);
+        // Decoded on a pool thread: hundreds of pictures arrive while a long
+        // list pages in, and the GUI thread never waits for one.
+        QThreadPool::globalInstance()->start([this, url, data = reply->readAll()] {
+            const QImage image = QImage::fromData(data, "jpg");
+            QMetaObject::invokeMethod(this, [this, url, image] { imageArrived(url, image); },
+                                      Qt::QueuedConnection);
+        });
     });
+}
+
+void GlobalManager::imageArrived(const QUrl &url, const QImage &image)
+{
+    m_loadingImages.remove(url);
+    const QVector<ImageWaiter> waiters = m_imageWaiters.take(url);
+    // Costed in kilobytes: the cache keeps the most recent pictures up to its limit.
+    const int cost = int(qMin<qint64>(image.sizeInBytes() / 1024 + 1, imageCacheKilobytes));
+    imageCache.insert(url, new QImage(image), cost);
+    emit loadedImageForUrl(url, image);
+    for (const ImageWaiter &waiter : waiters)
+        if (waiter.receiver)
+            waiter.done(image);
+}
+
+void GlobalManager::requestImage(const QUrl &url, QObject *receiver, std::function<void(const QImage &)> done)
+{
+    if (url.isEmpty())
+        return;
+    if (const QImage *cached = imageCache.object(url)) {
+        done(*cached);
+        return;
+    }
+    m_imageWaiters[url].append({receiver, std::move(done)});
+    loadImage(url);
 }
 
 void GlobalManager::loadPreview(const Archive &archive)

@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QCache>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 #include <QVariant>
@@ -68,8 +69,13 @@ public:
     void loadAllSharedArchives(const SharedWorkspace &workspace, const QVector<QString> &cameraIds,
                                int offset, const QDate &firstDate, const QDate &lastDate);
 
-    // Images, downloaded once per URL while they succeed
+    // Images, downloaded once per URL while they succeed and decoded off the GUI
+    // thread
     void loadImage(const QUrl &url);
+    // Hands the picture at the address to `done` once it is there (before this
+    // returns when it is cached), unless `receiver` is gone by then. Only the
+    // waiters of that address hear of it, however many pictures are on the way.
+    void requestImage(const QUrl &url, QObject *receiver, std::function<void(const QImage &)> done);
     void loadPreview(const Archive &archive);
     void loadArchiveImages(const QString &workspaceName);
     void loadCompanyImage(const QString &slug, int size, std::function<void(QImage)> callback);
@@ -128,6 +134,7 @@ private:
     // False, with a warning, while no client is set.
     bool hasFramework() const;
     void answerPreviewWaiters(const QUrl &url, const QImage &image);
+    void imageArrived(const QUrl &url, const QImage &image);
     void disconnectSIO();
     void rememberPlaying(const QString &id, const QString &name, bool isArchive);
     bool sharePermission(bool CompanyShare::*flag, bool logRefusals) const;
@@ -148,6 +155,12 @@ private:
     QCache<QUrl, QImage> imageCache;
     QSet<QUrl> m_loadingImages;  // addresses being downloaded
     QHash<QUrl, QSet<QString>> m_previewWaiters;  // recordings waiting for a preview, by its address
+    struct ImageWaiter
+    {
+        QPointer<QObject> receiver;
+        std::function<void(const QImage &)> done;
+    };
+    QHash<QUrl, QVector<ImageWaiter>> m_imageWaiters;  // requestImage() callers, by address
     QMap<QString, QSet<QString>> archivesMarkedInWorkspaces;
     QMap<QString, QVector<Archive>> recentlyViewed;
     // The client connections this object re-made for each load.

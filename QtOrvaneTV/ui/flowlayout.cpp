@@ -2,6 +2,7 @@
 
 #include "ui/headerwidget.h"
 
+#include <QHash>
 #include <QWidget>
 
 FlowLayout::FlowLayout(QWidget *parent, int margin, int hSpacing, int vSpacing, HeightCallback heightChange)
@@ -54,6 +55,27 @@ QLayoutItem *FlowLayout::takeAt(int index)
     if (index < 0 || index >= itemList.size())
         return nullptr;
     return itemList.takeAt(index);
+}
+
+void FlowLayout::arrange(const QVector<QWidget *> &widgets)
+{
+    QHash<QWidget *, QLayoutItem *> byWidget;
+    QList<QLayoutItem *> others;
+    for (QLayoutItem *item : qAsConst(itemList)) {
+        if (item->widget())
+            byWidget.insert(item->widget(), item);
+        else
+            others << item;
+    }
+    QList<QLayoutItem *> arranged;
+    arranged.reserve(widgets.size());
+    for (QWidget *widget : widgets)
+        if (QLayoutItem *item = byWidget.take(widget))
+            arranged << item;
+    qDeleteAll(byWidget);
+    qDeleteAll(others);
+    itemList = arranged;
+    invalidate();
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const

@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QList>
 #include <QStyle>
+#include <QVector>
 
 #include <functional>
 
@@ -32,6 +33,10 @@ public:
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+    // Puts the items of these widgets in this order. Items of widgets not named
+    // leave the layout (their widgets stay, as after takeAt()).
+    void arrange(const QVector<QWidget *> &widgets);
 
     int horizontalSpacing() const;
     int verticalSpacing() const;

@@ -8,10 +8,12 @@ ProgressLabel::ProgressLabel(QWidget *parent, Qt::WindowFlags flags)
 
 void ProgressLabel::setPixmap(const QPixmap &pixmap)
 {
-    image = pixmap.copy();
     // An empty picture keeps the one on screen.
-    if (image.width() == 0)
+    if (pixmap.width() == 0)
         return;
+    // Shared, not copied, unless the line is drawn into it: a long list of
+    // cells showing the same placeholder holds it once.
+    image = isHovering ? pixmap.copy() : pixmap;
     if (isHovering) {
         QPainter painter(&image);
         QPen pen(QColor(0, 255, 0));

@@ -149,7 +149,7 @@ async function main() {
   const hub = new Hub({ state, log });
   hub.attach(hubEndpoints(hosts).map((endpoint) => [endpoint, server.byEndpoint.get(endpoint)]), voiceHub);
 
-  const inspection = new Inspection({ state, seed, realtime, hub, voiceHub, live, key: crypto.randomBytes(18).toString('hex') });
+  const inspection = new Inspection({ state, seed, recordingFiles, realtime, hub, voiceHub, live, key: crypto.randomBytes(18).toString('hex') });
   const inspectionUrl = await inspection.listen(options.inspectionPort);
 
   const deployment = {

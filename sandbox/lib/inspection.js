@@ -7,7 +7,8 @@ const { State } = require('./state');
 const { sendJson } = require('./server');
 
 class Inspection {
-  constructor({ state, seed, key, realtime, hub, voiceHub, live }) {
+  constructor({ state, seed, recordingFiles = {}, key, realtime, hub, voiceHub, live }) {
+    this.recordingFiles = recordingFiles; // recording id -> its media files, as the media host serves them
     this.hub = hub;
     this.voiceHub = voiceHub;
     this.live = live;
@@ -89,13 +90,15 @@ class Inspection {
         ...template, id, createdMs,
         json: { ...template.json, id, externalId: `ext-${id}`, createdAt,
           name: `${template.json.cameraName} ${createdAt.slice(0, 16).replace('T', ' ')}`,
-          // Addresses of their own, as every recording has (their pictures are not there).
+          // Addresses of their own, as every recording has; the media host serves
+          // the template's files there.
           previewUrl: template.json.previewUrl.replace(template.id, id),
           extendedPreviewUrl: template.json.extendedPreviewUrl.replace(template.id, id),
           audioThumbnailPreviewUrl: template.json.audioThumbnailPreviewUrl.replace(template.id, id) },
       });
     }
     this.seed.recordings.push(...added);
+    for (const recording of added) this.recordingFiles[recording.id] = this.recordingFiles[template.id];
     this.seed.recordings.sort((a, b) => b.createdMs - a.createdMs || a.id.localeCompare(b.id));
     return { added: added.length, total: this.seed.recordings.length };
   }
@@ -103,6 +106,7 @@ class Inspection {
   removeSeededRecordings() {
     const before = this.seed.recordings.length;
     const kept = this.seed.recordings.filter((r) => !r.id.startsWith('bulk-'));
+    for (const id of Object.keys(this.recordingFiles)) if (id.startsWith('bulk-')) delete this.recordingFiles[id];
     this.seed.recordings.length = 0;
     this.seed.recordings.push(...kept);
     return { removed: before - kept.length };

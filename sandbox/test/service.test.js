@@ -130,6 +130,24 @@ test('the media host can be slowed and taken down', async (t) => {
   }
 });
 
+test('recordings seeded on request are listed and have their pictures', async (t) => {
+  t.after(() => inspect('/seed/recordings', { method: 'DELETE' }));
+  const seeded = await inspect('/seed/recordings', { method: 'POST', body: { camera: 'cam-1', count: 3 } });
+  assert.strictEqual(seeded.status, 200);
+  const token = await signIn();
+  const res = await request(core, { path: `/api/v1.0/acme/shared/workspaces/41/records?auth_token=${token}&count=100` });
+  const bulk = res.json.response[0].records.filter((r) => r.id.startsWith('bulk-'));
+  assert.strictEqual(bulk.length, 3);
+  for (const url of [bulk[0].previewUrl, bulk[2].extendedPreviewUrl]) {
+    const picture = await request(media, { path: new URL(url).pathname });
+    assert.strictEqual(picture.status, 200, url);
+    assert.strictEqual(picture.headers['content-type'], 'image/jpeg');
+  }
+  await inspect('/seed/recordings', { method: 'DELETE' });
+  const gone = await request(media, { path: new URL(bulk[0].previewUrl).pathname });
+  assert.strictEqual(gone.status, 404);
+});
+
 test('every recording has its pictures, and one lasts over an hour', async () => {
   const token = await signIn();
   const res = await request(core, { path: `/api/v1.0/acme/archive?auth_token=${token}&count=100` });

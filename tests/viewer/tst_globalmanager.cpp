@@ -61,6 +61,7 @@ private slots:
     void markedRecordings();
     void recentlyViewedRecordings();
     void imageCache();
+    void imageRequestsAnswerTheirOwnWaiters();
     void oversizedPicturesAreCutOff();
     void companyImage();
     void sharePermissions_data();
@@ -295,6 +296,44 @@ void TestGlobalManager::imageCache()
     QCOMPARE(loaded.count(), 2);
     QCOMPARE(loaded.last().at(1).value<QImage>(), strip);
     QCOMPARE(m_inspector->requests(url.path()).size(), 2);
+}
+
+void TestGlobalManager::imageRequestsAnswerTheirOwnWaiters()
+{
+    const QUrl first("https://media.orvane.tv:443/media/records/rec-013/extended.jpg");
+    const QUrl second("https://media.orvane.tv:443/media/records/rec-014/extended.jpg");
+    m_inspector->clearRequests();
+    QStringList heard;
+    QObject one, two;
+    auto gone = std::make_unique<QObject>();
+    m_manager->requestImage(first, &one, [&](const QImage &image) { heard << "one " + QString::number(image.width()); });
+    m_manager->requestImage(first, &two, [&](const QImage &image) { heard << "two " + QString::number(image.width()); });
+    m_manager->requestImage(first, gone.get(), [&](const QImage &) { heard << "gone"; });
+    m_manager->requestImage(second, &two, [&](const QImage &image) { heard << "second " + QString::number(image.width()); });
+    gone.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 3, 15000);
+    QTest::qWait(200);
+    heard.sort();
+    // Each waiter once, with its own picture; one download per address; the
+    // waiter whose receiver went away is not called.
+    QCOMPARE(heard, QStringList({"one 2560", "second 2560", "two 2560"}));
+    QCOMPARE(m_inspector->requests(first.path()).size(), 1);
+    QCOMPARE(m_inspector->requests(second.path()).size(), 1);
+    // Cached: answered before the call returns.
+    heard.clear();
+    m_manager->requestImage(first, &one, [&](const QImage &) { heard << "cached"; });
+    QCOMPARE(heard, QStringList({"cached"}));
+
+    // A failed download answers nobody, and the next request tries again.
+    const QUrl failing("https://media.orvane.tv:443/media/records/rec-015/extended.jpg");
+    m_inspector->queueFault({{"path", failing.path()}, {"kind", "status"}, {"status", 503}});
+    heard.clear();
+    m_manager->requestImage(failing, &one, [&](const QImage &) { heard << "failed"; });
+    QTRY_COMPARE_WITH_TIMEOUT(m_inspector->requests(failing.path()).size(), 1, 15000);
+    QTest::qWait(300);
+    QVERIFY(heard.isEmpty());
+    m_manager->requestImage(failing, &one, [&](const QImage &) { heard << "again"; });
+    QTRY_COMPARE_WITH_TIMEOUT(heard, QStringList({"again"}), 15000);
 }
 
 void TestGlobalManager::companyImage()

@@ -144,6 +144,10 @@ void TestRecordings::overviewAndPaging()
     QTest::mouseClick(browser->findChild<QToolButton *>("showAllButton"), Qt::LeftButton);
     QVERIFY(browser->showingAll());
     auto *area = browser->findChild<QScrollArea *>("allRecordingsScrollArea");
+    QTRY_VERIFY_WITH_TIMEOUT(!browser->loading() && !browser->cells("allRecordingsGrid").isEmpty(), 15000);
+    QVector<QPointer<ArchiveCell>> firstCells;
+    for (ArchiveCell *cell : browser->cells("allRecordingsGrid"))
+        firstCells << cell;
     QVERIFY(QTest::qWaitFor(
         [&] {
             if (!browser->loading())
@@ -151,6 +155,11 @@ void TestRecordings::overviewAndPaging()
             return browser->loadedCount() >= browser->total();
         },
         60000));
+    // The cells of the first pages are still the ones first made: a page makes
+    // only its own cells.
+    const QVector<ArchiveCell *> allCells = browser->cells("allRecordingsGrid");
+    for (int i = 0; i < firstCells.size(); ++i)
+        QCOMPARE(allCells.value(i), firstCells.at(i).data());
     QTest::qWait(500);
     const auto pages = pageRequests();
     QCOMPARE(pages.size(), (browser->total() + 9) / 10);
@@ -161,6 +170,20 @@ void TestRecordings::overviewAndPaging()
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     QTest::qWait(300);
     QCOMPARE(pageRequests().size(), pages.size()); // nothing after the last page
+
+    // Only the cells near the view hold pictures: at the end of the list the
+    // first ones have let theirs go, and get them back when scrolled to.
+    ArchiveCell *first = allCells.first();
+    ArchiveCell *last = allCells.last();
+    const QImage noPreview = QPixmap(":/NoPreview.png").toImage();
+    QVERIFY(!first->picturesWanted());
+    QCOMPARE(first->shownPicture().toImage(), noPreview);
+    QVERIFY(last->picturesWanted());
+    QTRY_VERIFY_WITH_TIMEOUT(last->shownPicture().toImage() != noPreview, 10000);
+    area->verticalScrollBar()->setValue(0);
+    QTRY_VERIFY_WITH_TIMEOUT(first->picturesWanted(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(first->shownPicture().toImage() != noPreview, 10000);
+    QVERIFY(!last->picturesWanted());
 }
 
 void TestRecordings::repeatedAnswersGiveOneCell()
