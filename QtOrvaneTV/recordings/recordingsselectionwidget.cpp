@@ -336,10 +336,12 @@ void RecordingsSelectionWidget::populateAllRecordings()
         HeaderWidget *header = m_dayHeaders.take(day);
         if (!header) {
             header = new HeaderWidget(ui->allRecordingsGrid, day.toString(QStringLiteral("MMM dd, yyyy")));
-            header->setMinimumWidth(qMax(100, headerWidth));
-            header->setMaximumWidth(qMax(100, headerWidth));
             ui->allRecordingsGrid->layout()->addWidget(header);
         }
+        // A header kept from a rebuild while the list was hidden has the width
+        // of then.
+        header->setMinimumWidth(qMax(100, headerWidth));
+        header->setMaximumWidth(qMax(100, headerWidth));
         headers.insert(day, header);
         order << header;
         for (const Archive &archive : qAsConst(passing)) {

@@ -14,6 +14,7 @@
 #include "serverenvironment.h"
 #include "session/globalmanager.h"
 #include "ui/filterbutton.h"
+#include "ui/headerwidget.h"
 
 #include <QDir>
 #include <QHoverEvent>
@@ -260,6 +261,13 @@ void TestRecordings::cameraNameFilter()
         QCOMPARE(cell->getArchive().cameraId, QString("cam-1"));
     // The window keeps its size whatever the list holds.
     QCOMPARE(browser->size(), QSize(1200, 760));
+    // Each day's header spans the list, so its cells start a row below it; the
+    // headers were first made while the full list was hidden.
+    auto *viewport = browser->findChild<QScrollArea *>("allRecordingsScrollArea")->viewport();
+    const auto headers = browser->findChildren<HeaderWidget *>();
+    QVERIFY(!headers.isEmpty());
+    for (HeaderWidget *header : headers)
+        QVERIFY2(header->width() >= viewport->width() - 40, qPrintable(QString::number(header->width())));
     ViewerTestSupport::saveScreenshot(browser.get(), "recordings-filtered");
 }
 
