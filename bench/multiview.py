@@ -2,12 +2,14 @@
 """Four live 1080p30 streams of the local deployment, played in one run by:
 
   orvane  the viewer's real multiview dashboard in four-up (one process)
-  mpv     four mpv windows of the same size
-  ffplay  four ffplay windows of the same size
-  floor   four `ffmpeg -benchmark ... -f null -`: decoding alone, nothing shown
-
-The virtual display has only a software OpenGL renderer, which mpv refuses
-unless told (--gpu-sw); our layer and ffplay take it as they find it.
+  mpv     four mpv windows of the same size, with each of its video outputs
+          that work here (x11, sdl, and gpu on the software OpenGL renderer,
+          which it refuses unless told: --gpu-sw); the cheapest counts as mpv
+  ffplay  four ffplay windows of the same size, with SDL's own choice of
+          renderer and with its software renderer; the cheaper counts
+  floor   four `ffmpeg -benchmark ... -f null -`: decoding alone, nothing
+          shown, with FFmpeg's own choice of decoding threads (floor) and with
+          one thread per stream (floor_1thread), as our tiles decode
 
 For each: CPU seconds per displayed frame, dropped frames, peak memory and the
 time from start to the first frame. Machines are shared and noisy, so the
@@ -120,14 +122,17 @@ class MpvIpc:
         return reply.get('data')
 
 
-def run_mpv(args, urls):
+MPV_OUTPUTS = {'x11': ['--vo=x11'], 'sdl': ['--vo=sdl'], 'gpu_sw': ['--vo=gpu', '--gpu-sw']}
+
+
+def run_mpv(args, urls, output):
     processes, ipcs = [], []
     for index, url in enumerate(urls):
         path = f'/tmp/orvane-bench-mpv-{os.getpid()}-{index}.sock'
         x, y = tile_position(index)
         started = time.monotonic()
         processes.append(subprocess.Popen(
-            ['mpv', '--no-config', '--really-quiet', '--vo=gpu', '--gpu-sw', '--ao=null', '--hwdec=no', '--no-border',
+            ['mpv', '--no-config', '--really-quiet', *MPV_OUTPUTS[output], '--ao=null', '--hwdec=no', '--no-border',
              f'--geometry={TILE[0]}x{TILE[1]}+{x}+{y}', '--autofit-larger=100%x100%',
              f'--input-ipc-server={path}', url],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
@@ -164,14 +169,17 @@ def run_mpv(args, urls):
     }
 
 
-def run_ffplay(args, urls):
+FFPLAY_RENDERERS = {'sdl_default': {}, 'sdl_software': {'SDL_RENDER_DRIVER': 'software'}}
+
+
+def run_ffplay(args, urls, renderer):
     processes, drops = [], []
     for index, url in enumerate(urls):
         x, y = tile_position(index)
         process = subprocess.Popen(
             ['ffplay', '-hide_banner', '-loglevel', 'error', '-stats', '-noborder', '-x', str(TILE[0]),
              '-y', str(TILE[1]), '-left', str(x), '-top', str(y), url],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env={**os.environ, 'SDL_AUDIODRIVER': 'dummy'})
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env={**os.environ, 'SDL_AUDIODRIVER': 'dummy', **FFPLAY_RENDERERS[renderer]})
         state = {'fd': 0}
 
         def follow(stream=process.stderr, state=state):
@@ -201,10 +209,12 @@ def run_ffplay(args, urls):
     }
 
 
-def run_floor(args, urls):
+def run_floor(args, urls, threads=None):
+    thread_args = ['-threads', str(threads)] if threads else []
     processes = [subprocess.Popen(
-        ['ffmpeg', '-hide_banner', '-nostdin', '-benchmark', '-i', url, '-t', str(args.warmup + args.seconds),
-         '-f', 'null', '-'], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True) for url in urls]
+        ['ffmpeg', '-hide_banner', '-nostdin', '-benchmark', *thread_args, '-i', url,
+         '-t', str(args.warmup + args.seconds), '-f', 'null', '-'],
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True) for url in urls]
     cpu, frames, peak = 0.0, 0, 0
     for p in processes:
         _, err = p.communicate(timeout=args.warmup + args.seconds + 60)
@@ -232,7 +242,11 @@ def main():
     urls = [f"tcp://{sources[s]['host']}:{sources[s]['tcpPort']}" for s in STREAMS]
 
     results = {}
-    for name, runner in [('orvane', run_orvane), ('mpv', run_mpv), ('ffplay', run_ffplay), ('floor', run_floor)]:
+    runners = [('orvane', run_orvane)]
+    runners += [(f'mpv_{output}', lambda a, u, o=output: run_mpv(a, u, o)) for output in MPV_OUTPUTS]
+    runners += [(f'ffplay_{renderer}', lambda a, u, r=renderer: run_ffplay(a, u, r)) for renderer in FFPLAY_RENDERERS]
+    runners += [('floor', run_floor), ('floor_1thread', lambda a, u: run_floor(a, u, 1))]
+    for name, runner in runners:
         print(f'measuring {name} ...', file=sys.stderr, flush=True)
         try:
             results[name] = runner(args, urls)
@@ -257,8 +271,15 @@ def main():
         if r['first_frame_ms'] is not None:
             lines.append({'player': name, 'figure': 'first_frame_ms_slowest_of_4', 'value': round(r['first_frame_ms'])})
         results[name]['per_frame'] = per_frame
+    # Each peer at its cheapest here.
+    for peer in ['mpv', 'ffplay']:
+        ways = [name for name in list(results) if name.startswith(peer + '_') and results[name]['per_frame']]
+        if ways:
+            cheapest = min(ways, key=lambda name: results[name]['per_frame'])
+            results[peer] = results[cheapest]
+            lines.append({'player': peer, 'figure': 'cheapest_way', 'value': cheapest[len(peer) + 1:]})
     ours = results.get('orvane', {}).get('per_frame')
-    for peer in ['mpv', 'ffplay', 'floor']:
+    for peer in ['mpv', 'ffplay', 'floor', 'floor_1thread']:
         theirs = results.get(peer, {}).get('per_frame')
         if ours and theirs:
             lines.append({'player': 'orvane', 'figure': f'cpu_per_frame_ratio_to_{peer}', 'value': round(ours / theirs, 2)})

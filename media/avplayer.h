@@ -158,6 +158,10 @@ private:
     State m_state = StoppedState;
     QString m_url;
     bool m_loadPending = false; // play() came before drawing was set up
+    // Players of this process that play or are about to (all on the GUI thread).
+    static int busyPlayers;
+    bool m_busy = false;
+    void setBusy(bool busy);
     bool m_drawingSettled = false;
     bool m_canDraw = true;
     // mpv's events of files we replaced or stopped are told apart from those of

@@ -7,6 +7,7 @@
 #include <QOpenGLTextureBlitter>
 #include <QOpenGLWidget>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QSet>
 #include <QTimer>
@@ -186,13 +187,21 @@ QRect OpenGLWidgetRenderer::videoRect(const QSize &area) const
 void OpenGLWidgetRenderer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (m_surface)
+    if (m_surface) {
+        painter.fillRect(rect(), Qt::black);
         return;
+    }
     takeNewestFrame();
-    if (!m_held.image.isNull()) {
+    if (m_held.image.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+    } else {
+        // Black only around the picture: the picture covers the rest.
+        const QRect picture = videoRect(size());
+        const QRegion around = QRegion(rect()).subtracted(picture);
+        for (const QRect &part : around)
+            painter.fillRect(part, Qt::black);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(videoRect(size()), m_held.image);
+        painter.drawImage(picture, m_held.image);
     }
     drawOverlay(painter, rect());
 }

@@ -20,6 +20,15 @@ namespace {
 // Small enough to cost nothing, for players that no renderer shows: mpv still
 // needs its frames drawn to keep time.
 const QSize hiddenSize(64, 36);
+
+// The software frames in the byte order of the window's own surface (blue,
+// green, red, unused on little-endian machines: QImage::Format_RGB32), so that
+// painting one is a plain copy rather than a conversion of every pixel.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+const char *const swFormat = "bgr0";
+#else
+const char *const swFormat = "0rgb";
+#endif
 // Renderers hold one frame each; beyond this many slots, frames are skipped.
 const int maxSlots = 8;
 
@@ -222,7 +231,7 @@ bool VideoFrameSource::drawInto(Slot *slot, const QSize &size)
     int dimensions[2] = {size.width(), size.height()};
     size_t strideBytes = size_t(stride);
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, dimensions},     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("rgb0")},
+        {MPV_RENDER_PARAM_SW_SIZE, dimensions},     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(swFormat)},
         {MPV_RENDER_PARAM_SW_STRIDE, &strideBytes}, {MPV_RENDER_PARAM_SW_POINTER, slot->pixels()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
@@ -292,7 +301,7 @@ bool VideoFrameSource::acquire(Frame *frame)
     } else {
         // The image only wraps the slot's memory, which is not written while held.
         frame->image = QImage(slot->pixels(), slot->size.width(), slot->size.height(), slot->stride,
-                              QImage::Format_RGBX8888);
+                              QImage::Format_RGB32);
     }
     return true;
 }
