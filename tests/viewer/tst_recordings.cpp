@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -426,7 +427,9 @@ void TestRecordings::playbackEndAndSlider()
     player.start();
     QTRY_VERIFY_WITH_TIMEOUT(player.getPlayer()->isPlaying() && player.getPlayer()->duration() > 0, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(player.videoRenderer()->shownFrames() > 5, 20000);
-    QVERIFY(player.findChild<QLabel *>("totalTimeLabel")->text().startsWith("/ "));
+    // Under an hour: minutes and seconds only.
+    const QString total = player.findChild<QLabel *>("totalTimeLabel")->text();
+    QVERIFY2(QRegularExpression("^/ [0-5][0-9]:[0-5][0-9]$").match(total).hasMatch(), qPrintable(total));
     ViewerTestSupport::saveScreenshot(&player, "archive-player");
     // Recorded as viewed.
     QCOMPARE(GlobalManager::sharedInstance()->getAllRecentlyViewedArchives(m_space).first().id, recording.id);
@@ -504,6 +507,9 @@ void TestRecordings::mediaHostFailureRestartsWhereItStopped()
     });
     player.start();
     QTRY_VERIFY_WITH_TIMEOUT(av->isPlaying() && av->position() > 4000, 30000);
+    // Over an hour: the labels show hours.
+    QCOMPARE(player.findChild<QLabel *>("totalTimeLabel")->text(), QString("/ 01:02:05"));
+    QVERIFY(QRegularExpression("^00:00:[0-5][0-9]$").match(player.findChild<QLabel *>("timeLabel")->text()).hasMatch());
 
     m_inspector->post("/media-host", {{"down", true}});
     m_inspector->clearRequests();
@@ -522,6 +528,10 @@ void TestRecordings::mediaHostFailureRestartsWhereItStopped()
     QTRY_VERIFY_WITH_TIMEOUT(av->position() >= failedAt - 2000, 10000);
     QVERIFY2(av->position() < failedAt + 20000, qPrintable(QString::number(av->position())));
     QTRY_VERIFY_WITH_TIMEOUT(player.findChild<QLabel *>("timeLabel")->text() != "00:00:00", 5000);
+    // Pictures again, not only a clock.
+    const qint64 shownAtResume = player.videoRenderer()->shownFrames();
+    QTRY_VERIFY_WITH_TIMEOUT(player.videoRenderer()->shownFrames() >= shownAtResume + 2, 10000);
+    ViewerTestSupport::saveScreenshot(&player, "archive-player-resumed");
     player.stop();
 }
 
