@@ -75,6 +75,8 @@ RecordingsSelectionWidget::RecordingsSelectionWidget(QWidget *parent, const Shar
     ui->allRecordingsScrollArea->hide();
     connect(ui->allRecordingsScrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &RecordingsSelectionWidget::scrollViewDidScroll, Qt::QueuedConnection);
+    // What is near the view changes when the view is shown or resized too.
+    ui->allRecordingsScrollArea->viewport()->installEventFilter(this);
     ui->sortOrderButton->setIcon(QIcon(QStringLiteral("://Descending.png")));
     ui->sortOrderButton->setText(tr("Descending"));
     connect(ui->sortOrderButton, &QToolButton::clicked, this, &RecordingsSelectionWidget::sortClicked);
@@ -413,7 +415,8 @@ void RecordingsSelectionWidget::updateAreas()
 {
     ui->allRecordingsScrollArea->setVisible(isShowingAll);
     ui->scrollArea->setVisible(!isShowingAll);
-    updateWantedPictures();
+    if (!isShowingAll)
+        updateWantedPictures(); // shown again, the view's own events say so
 }
 
 void RecordingsSelectionWidget::nameClicked(FilterButton *button, const QString &name)
@@ -497,6 +500,14 @@ void RecordingsSelectionWidget::resizeEvent(QResizeEvent *event)
         header->setFixedSize(qMax(100, qMin(width, headerWidth)), 30);
     for (QWidget *grid : {ui->allRecordingsGrid, ui->markedGrid, ui->grid})
         grid->setMaximumWidth(qMax(100, width));
-    // The rows flow anew at another width.
-    QTimer::singleShot(0, this, &RecordingsSelectionWidget::updateWantedPictures);
+}
+
+bool RecordingsSelectionWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->allRecordingsScrollArea->viewport()
+        && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        // Once the rows have flowed anew for the view's new size.
+        QTimer::singleShot(0, this, &RecordingsSelectionWidget::updateWantedPictures);
+    }
+    return QWidget::eventFilter(watched, event);
 }

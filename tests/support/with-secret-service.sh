@@ -16,9 +16,16 @@ unset ORVANE_SECRET_SERVICE_INNER
 home=$(mktemp -d)
 chmod 700 "$home"
 keyring_pid=
+# Keeps the command's own exit status. The server is waited for before its
+# folder goes: it may still be writing there as it stops.
 cleanup() {
-  [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null || true
-  rm -rf "$home"
+  local status=$?
+  if [ -n "$keyring_pid" ]; then
+    kill "$keyring_pid" 2>/dev/null || true
+    wait "$keyring_pid" 2>/dev/null || true
+  fi
+  rm -rf "$home" 2>/dev/null || { sleep 0.5; rm -rf "$home" || true; }
+  exit "$status"
 }
 trap cleanup EXIT
 

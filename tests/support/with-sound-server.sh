@@ -13,9 +13,16 @@ home=$(mktemp -d)
 chmod 700 "$home"
 mkdir -m 700 "$home/runtime"
 server_pid=
+# Keeps the command's own exit status. The server is waited for before its
+# folder goes: it may still be writing there as it stops.
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  rm -rf "$home"
+  local status=$?
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" 2>/dev/null || true
+  fi
+  rm -rf "$home" 2>/dev/null || { sleep 0.5; rm -rf "$home" || true; }
+  exit "$status"
 }
 trap cleanup EXIT
 

@@ -186,6 +186,15 @@ void TestRecordings::overviewAndPaging()
     QTRY_VERIFY_WITH_TIMEOUT(first->picturesWanted(), 5000);
     QTRY_VERIFY_WITH_TIMEOUT(first->shownPicture().toImage() != noPreview, 10000);
     QVERIFY(!last->picturesWanted());
+    // Back to the overview the hidden list lets its pictures go, and shown
+    // again it takes them back without being scrolled.
+    auto *showAll = browser->findChild<QToolButton *>("showAllButton");
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    QVERIFY(!browser->showingAll());
+    QVERIFY(!first->picturesWanted());
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(first->picturesWanted(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(first->shownPicture().toImage() != noPreview, 10000);
 }
 
 void TestRecordings::repeatedAnswersGiveOneCell()
