@@ -726,6 +726,17 @@ void AVPlayer::setBusy(bool busy)
     m_busy = busy;
 }
 
+bool AVPlayer::readingFailed(const QStringList &messages)
+{
+    static const char *const signs[] = {"ends prematurely", "will reconnect", "partial file", "io error",
+                                        "connection reset", "connection refused"};
+    for (const QString &message : messages)
+        for (const char *sign : signs)
+            if (message.contains(QLatin1String(sign), Qt::CaseInsensitive))
+                return true;
+    return false;
+}
+
 void AVPlayer::finish(const AVError &failure)
 {
     abandonLoad();
@@ -757,8 +768,12 @@ void AVPlayer::drainEvents()
     // mpv hands out its log messages only once no other event waits, so the
     // words explaining an end come after it: judge the end once all are read.
     if (m_pendingEnd.generation == m_generation && m_pendingEnd.generation != 0) {
-        const PendingEnd end = m_pendingEnd;
+        PendingEnd end = m_pendingEnd;
         m_pendingEnd = PendingEnd();
+        // Short of its length is a failure only when the reading failed: a
+        // container's length may also just be a little off.
+        if (end.cutShort && readingFailed(m_messages))
+            end.failed = true;
         if (end.failed) {
             // The error keeps FFmpeg's words; the log says why SRT refused.
             if (m_url.startsWith(QLatin1String("srt://"), Qt::CaseInsensitive)
@@ -901,8 +916,9 @@ void AVPlayer::onEndFile(const mpv_event &event)
     } else if (end->reason == MPV_END_FILE_REASON_EOF && isHttpAddress(m_url) && m_duration > 0
                && m_position < m_duration - cutShortMs) {
         // FFmpeg gives up on a host that went away with an end of file once its
-        // own reconnects fail, and mpv plays what it holds up to there.
-        m_pendingEnd.failed = true;
+        // own reconnects fail, and mpv plays what it holds up to there. Judged
+        // with mpv's words, which come after this event.
+        m_pendingEnd.cutShort = true;
     }
     m_entry = -1;
 }

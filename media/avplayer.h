@@ -105,6 +105,9 @@ public:
     // opened, and mpv's messages about it.
     static AVError classifyFailure(const QString &url, bool opened, bool endOfStream,
                                    const QStringList &messages);
+    // Whether mpv's messages about a file say that reading it failed (a host
+    // that went away), as opposed to a file that simply ended.
+    static bool readingFailed(const QStringList &messages);
     // Whether play() takes the address: srt://, tcp:// and https:// only, and
     // local files where a program allows them (the player's own test suite).
     static bool isPlayableAddress(const QString &url);
@@ -179,6 +182,7 @@ private:
         bool opened = false;
         bool failed = false;
         bool endOfStream = false;
+        bool cutShort = false; // a recording that ended before its length
     } m_pendingEnd;
     QStringList m_messages; // mpv's warnings and errors for the current file
     quint64 m_srtRefusalsBefore = 0; // refusals SRT had reported when the current file was loaded

@@ -101,6 +101,8 @@ private slots:
     void engineAddress();
     void classifyFailure_data();
     void classifyFailure();
+    void readingFailed_data();
+    void readingFailed();
     void colorFilterIgnoresValuesOutsideItsTables();
 
     void recordingPlaysSeeksPausesAndEnds();
@@ -351,6 +353,34 @@ void TestAVPlayer::classifyFailure()
     const AVError e = AVPlayer::classifyFailure(url, opened, endOfStream, messages);
     QCOMPARE(int(e.error()), code);
     QVERIFY(!e.string().isEmpty());
+}
+
+void TestAVPlayer::readingFailed_data()
+{
+    // A recording that ends short of its length: a host that went away, or a
+    // container whose length is a little off.
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("host went away")
+        << QStringList{"ffmpeg: tls: Error in the pull function.",
+                       "ffmpeg: https: Stream ends prematurely at 884736, should be 32453335",
+                       "ffmpeg: https: Will reconnect at 884736 in 0 second(s), error=Input/output error."}
+        << true;
+    QTest::newRow("cut off file")
+        << QStringList{"ffmpeg/demuxer: mov,mp4,m4a,3gp,3g2,mj2: stream 1, offset 0xd801f: partial file"} << true;
+    QTest::newRow("reset") << QStringList{"ffmpeg: tcp: Connection reset by peer"} << true;
+    QTest::newRow("quiet end") << QStringList() << false;
+    QTest::newRow("unrelated warnings")
+        << QStringList{"vaapi: Failed to initialize VAAPI: unknown libva error",
+                       "ffmpeg/video: h264: co located POCs unavailable"}
+        << false;
+}
+
+void TestAVPlayer::readingFailed()
+{
+    QFETCH(QStringList, messages);
+    QFETCH(bool, failed);
+    QCOMPARE(AVPlayer::readingFailed(messages), failed);
 }
 
 void TestAVPlayer::colorFilterIgnoresValuesOutsideItsTables()
