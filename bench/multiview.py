@@ -64,6 +64,7 @@ def run_orvane(args, urls):
         'dropped_frames': result['dropped_frames'], 'peak_rss_kib': result['peak_rss_kib'],
         'first_frame_ms': max(firsts) if len(firsts) == len(urls) else None,
         'event_drain_seconds': result.get('event_drain_seconds', 0.0),
+        'unseen_frames': result.get('unseen_frames', 0),
     }
 
 
@@ -265,6 +266,10 @@ def main():
             {'player': name, 'figure': 'peak_memory_mib', 'value': round(r['peak_rss_kib'] / 1024, 1)},
             {'player': name, 'figure': 'cpu_seconds', 'value': round(r['cpu_seconds'], 2)},
         ]
+        if 'unseen_frames' in r:
+            # Drawn but replaced before a repaint showed them: as good as dropped
+            # for the person watching, though no player counts them as such.
+            lines.append({'player': name, 'figure': 'unseen_frames', 'value': r['unseen_frames']})
         if 'event_drain_seconds' in r:
             lines.append({'player': name, 'figure': 'gui_thread_event_drain_ms_per_second',
                           'value': round(r['event_drain_seconds'] * 1000 / args.seconds, 2)})

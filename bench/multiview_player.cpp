@@ -105,7 +105,8 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("BENCH_HIDDEN"))
         window.show();
 
-    QVector<qint64> shownAtStart(urls.size()), droppedAtStart(urls.size()), drawnAtStart(urls.size());
+    QVector<qint64> shownAtStart(urls.size()), droppedAtStart(urls.size()), drawnAtStart(urls.size()),
+        unseenAtStart(urls.size());
     double cpuAtStart = 0;
     qint64 drainAtStart = 0;
     clock.start();
@@ -129,16 +130,18 @@ int main(int argc, char *argv[])
             shownAtStart[i] = renderers[i]->shownFrames();
             droppedAtStart[i] = players[i]->statistics().video_only.droppedFrames;
             drawnAtStart[i] = players[i]->statistics().video_only.displayedFrames;
+            unseenAtStart[i] = players[i]->statistics().video_only.unseenFrames;
         }
     });
     QTimer::singleShot(int((warmup + seconds) * 1000), [&] {
         const double cpu = cpuSeconds() - cpuAtStart;
-        qint64 shown = 0, dropped = 0, drawn = 0;
+        qint64 shown = 0, dropped = 0, drawn = 0, unseen = 0;
         QJsonArray firsts;
         for (int i = 0; i < urls.size(); ++i) {
             shown += renderers[i]->shownFrames() - shownAtStart[i];
             dropped += players[i]->statistics().video_only.droppedFrames - droppedAtStart[i];
             drawn += players[i]->statistics().video_only.displayedFrames - drawnAtStart[i];
+            unseen += players[i]->statistics().video_only.unseenFrames - unseenAtStart[i];
             firsts.append(firstFrameMs[i]);
         }
         const QJsonObject result{
@@ -149,6 +152,8 @@ int main(int argc, char *argv[])
             {QStringLiteral("displayed_frames"), shown},
             {QStringLiteral("dropped_frames"), dropped},
             {QStringLiteral("drawn_frames"), drawn},
+            // Drawn, then replaced before the tile was repainted: a skip on screen.
+            {QStringLiteral("unseen_frames"), unseen},
             {QStringLiteral("peak_rss_kib"), double(peakKiB())},
             {QStringLiteral("first_frame_ms"), firsts},
             {QStringLiteral("seconds"), seconds},

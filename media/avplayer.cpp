@@ -158,6 +158,12 @@ AVPlayer::AVPlayer(QObject *parent)
     setOption(m_mpv, "input-vo-keyboard", "no");
     setOption(m_mpv, "osc", "no");
     setOption(m_mpv, "load-scripts", "no");
+    // mpv's built-in scripts (profile conditions, the statistics page, the
+    // console) would run a Lua interpreter per player that watches properties
+    // all the time; none of them is reachable here.
+    setOption(m_mpv, "load-auto-profiles", "no");
+    setOption(m_mpv, "load-stats-overlay", "no");
+    setOption(m_mpv, "load-osd-console", "no");
     setOption(m_mpv, "ytdl", "no");
     setOption(m_mpv, "audio-display", "no");
     setOption(m_mpv, "sub-auto", "no");
@@ -502,6 +508,7 @@ Statistics AVPlayer::statistics() const
     if (m_frames && m_state != StoppedState) {
         s.video_only.displayFps = m_frames->displayFps();
         s.video_only.displayedFrames = m_frames->drawnFrames();
+        s.video_only.unseenFrames = m_frames->unseenFrames();
     }
     s.video_only.frameRate = m_frameRate;
     s.video_only.droppedFrames = m_droppedByDecoder + m_droppedByOutput;

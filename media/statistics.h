@@ -25,6 +25,7 @@ public:
         double frameRate = 0; // the stream's own rate
         qint64 droppedFrames = 0; // dropped by the decoder or the output since play()
         qint64 displayedFrames = 0; // drawn since play()
+        qint64 unseenFrames = 0; // drawn since play(), then replaced before any renderer showed them
         int width = 0;
         int height = 0;
         // Received but not yet shown: the delay behind live, in milliseconds.

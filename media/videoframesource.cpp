@@ -265,7 +265,10 @@ void VideoFrameSource::draw()
         slot->writing = false;
         if (!drawn)
             return;
+        if (m_newest >= 0 && !m_newestTaken)
+            ++m_unseen;
         m_newest = index;
+        m_newestTaken = false;
         ++m_drawn;
         const qint64 now = monotonicMs();
         m_drawTimes.push_back(now);
@@ -294,6 +297,7 @@ bool VideoFrameSource::acquire(Frame *frame)
         return false;
     Slot *slot = m_slots[m_newest];
     ++slot->holders;
+    m_newestTaken = true;
     frame->slot = m_newest;
     frame->size = slot->size;
     if (m_drawing == Drawing::OpenGL) {
@@ -344,10 +348,17 @@ qint64 VideoFrameSource::drawnFrames() const
     return m_drawn;
 }
 
+qint64 VideoFrameSource::unseenFrames() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_unseen;
+}
+
 void VideoFrameSource::resetCounters()
 {
     QMutexLocker lock(&m_mutex);
     m_drawn = 0;
+    m_unseen = 0;
     m_drawTimes.clear();
     m_firstDrawn = false;
 }

@@ -66,6 +66,9 @@ public:
 
     double displayFps() const;
     qint64 drawnFrames() const;
+    // Frames drawn and then replaced by a newer one before any renderer took
+    // them: drawn for nothing, and a skip in the motion a person sees.
+    qint64 unseenFrames() const;
     void resetCounters();
 
 signals:
@@ -110,6 +113,8 @@ private:
     QSize m_targetSize;
     bool m_firstDrawn = false;
     qint64 m_drawn = 0;
+    qint64 m_unseen = 0;
+    bool m_newestTaken = false;
     std::deque<qint64> m_drawTimes; // milliseconds, the last second's frames
 };
 

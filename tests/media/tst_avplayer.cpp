@@ -796,7 +796,22 @@ void TestAVPlayer::statisticsArePlausible()
     QVERIFY2(stats.audio.bit_rate > 20000 && stats.audio.bit_rate < 400000,
              qPrintable(QString::number(stats.audio.bit_rate)));
     QVERIFY(stats.video_only.displayedFrames >= 10);
+    QVERIFY(stats.video_only.unseenFrames < stats.video_only.displayedFrames);
     QCOMPARE(stats.video.codec, QStringLiteral("h264"));
+
+    // A renderer that is not repainted takes no frames: all but the newest of
+    // those drawn meanwhile went unseen.
+    m_left->hide();
+    const Statistics hiddenFrom = player.statistics();
+    QTRY_VERIFY_WITH_TIMEOUT(player.statistics().video_only.displayedFrames
+                                 > hiddenFrom.video_only.displayedFrames + 10,
+                             10000);
+    const Statistics hiddenTo = player.statistics();
+    // The counters are read one after the other while frames keep coming.
+    const qint64 drawn = hiddenTo.video_only.displayedFrames - hiddenFrom.video_only.displayedFrames;
+    const qint64 unseen = hiddenTo.video_only.unseenFrames - hiddenFrom.video_only.unseenFrames;
+    QVERIFY2(unseen >= drawn - 2 && unseen <= drawn + 1, qPrintable(QString("%1 of %2").arg(unseen).arg(drawn)));
+    m_left->show();
 
     player.audio()->setVolume(60.0);
     player.audio()->setMute(true);
