@@ -127,10 +127,11 @@ int main(int argc, char *argv[])
         cpuAtStart = cpuSeconds();
         drainAtStart = AVPlayer::eventDrainNanoseconds();
         for (int i = 0; i < urls.size(); ++i) {
+            const OrvaneAV::Statistics statistics = players[i]->statistics();
             shownAtStart[i] = renderers[i]->shownFrames();
-            droppedAtStart[i] = players[i]->statistics().video_only.droppedFrames;
-            drawnAtStart[i] = players[i]->statistics().video_only.displayedFrames;
-            unseenAtStart[i] = players[i]->statistics().video_only.unseenFrames;
+            droppedAtStart[i] = statistics.video_only.droppedFrames;
+            drawnAtStart[i] = statistics.video_only.displayedFrames;
+            unseenAtStart[i] = statistics.video_only.unseenFrames;
         }
     });
     QTimer::singleShot(int((warmup + seconds) * 1000), [&] {
@@ -138,10 +139,11 @@ int main(int argc, char *argv[])
         qint64 shown = 0, dropped = 0, drawn = 0, unseen = 0;
         QJsonArray firsts;
         for (int i = 0; i < urls.size(); ++i) {
+            const OrvaneAV::Statistics statistics = players[i]->statistics();
             shown += renderers[i]->shownFrames() - shownAtStart[i];
-            dropped += players[i]->statistics().video_only.droppedFrames - droppedAtStart[i];
-            drawn += players[i]->statistics().video_only.displayedFrames - drawnAtStart[i];
-            unseen += players[i]->statistics().video_only.unseenFrames - unseenAtStart[i];
+            dropped += statistics.video_only.droppedFrames - droppedAtStart[i];
+            drawn += statistics.video_only.displayedFrames - drawnAtStart[i];
+            unseen += statistics.video_only.unseenFrames - unseenAtStart[i];
             firsts.append(firstFrameMs[i]);
         }
         const QJsonObject result{

@@ -14,6 +14,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -802,6 +803,7 @@ void TestAVPlayer::statisticsArePlausible()
     // A renderer that is not repainted takes no frames: all but the newest of
     // those drawn meanwhile went unseen.
     m_left->hide();
+    const auto showAgain = qScopeGuard([this] { m_left->show(); }); // the later tests draw into it
     const Statistics hiddenFrom = player.statistics();
     QTRY_VERIFY_WITH_TIMEOUT(player.statistics().video_only.displayedFrames
                                  > hiddenFrom.video_only.displayedFrames + 10,
@@ -811,7 +813,6 @@ void TestAVPlayer::statisticsArePlausible()
     const qint64 drawn = hiddenTo.video_only.displayedFrames - hiddenFrom.video_only.displayedFrames;
     const qint64 unseen = hiddenTo.video_only.unseenFrames - hiddenFrom.video_only.unseenFrames;
     QVERIFY2(unseen >= drawn - 2 && unseen <= drawn + 1, qPrintable(QString("%1 of %2").arg(unseen).arg(drawn)));
-    m_left->show();
 
     player.audio()->setVolume(60.0);
     player.audio()->setMute(true);
