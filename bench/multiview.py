@@ -7,6 +7,9 @@
           which it refuses unless told: --gpu-sw); the cheapest counts as mpv
   ffplay  four ffplay windows of the same size, with SDL's own choice of
           renderer and with its software renderer; the cheaper counts
+  livepath  the candidate tile path without mpv (orvane-bench-livepath):
+          FFmpeg decoding, libyuv scaling and conversion, a plain widget;
+          no sound output, pacing or statistics, so the floor of that path
   floor   four `ffmpeg -benchmark ... -f null -`: decoding alone, nothing
           shown, with FFmpeg's own choice of decoding threads (floor) and with
           one thread per stream (floor_1thread), as our tiles decode
@@ -15,7 +18,7 @@ For each: CPU seconds per displayed frame, dropped frames, peak memory and the
 time from start to the first frame. Machines are shared and noisy, so the
 figures that matter are the ratios of one run. Prints one JSON line per figure.
 
-  multiview.py --player BIN --deployment FILE [--seconds 20] [--warmup 5]
+  multiview.py --player BIN [--livepath BIN] --deployment FILE [--seconds 20] [--warmup 5]
 """
 import argparse
 import json
@@ -51,21 +54,23 @@ def tile_position(index):
     return (index % 2) * TILE[0], (index // 2) * TILE[1]
 
 
-def run_orvane(args, urls):
-    out = subprocess.run([args.player, '--warmup', str(args.warmup), '--seconds', str(args.seconds), *urls],
+def run_orvane(args, urls, program=None):
+    out = subprocess.run([program or args.player, '--warmup', str(args.warmup), '--seconds', str(args.seconds), *urls],
                          capture_output=True, text=True, timeout=args.warmup + args.seconds + 60)
     lines = [line for line in out.stdout.splitlines() if line.startswith('{')]
     if not lines:
         raise RuntimeError(f'our player printed no result: {out.stderr[-2000:]}')
     result = json.loads(lines[-1])
     firsts = [ms for ms in result['first_frame_ms'] if ms >= 0]
-    return {
+    figures = {
         'cpu_seconds': result['cpu_seconds'], 'displayed_frames': result['displayed_frames'],
         'dropped_frames': result['dropped_frames'], 'peak_rss_kib': result['peak_rss_kib'],
         'first_frame_ms': max(firsts) if len(firsts) == len(urls) else None,
-        'event_drain_seconds': result.get('event_drain_seconds', 0.0),
         'unseen_frames': result.get('unseen_frames', 0),
     }
+    if 'event_drain_seconds' in result:
+        figures['event_drain_seconds'] = result['event_drain_seconds']
+    return figures
 
 
 class MpvIpc:
@@ -234,6 +239,7 @@ def run_floor(args, urls, threads=None):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--player', required=True)
+    parser.add_argument('--livepath')
     parser.add_argument('--deployment', required=True)
     parser.add_argument('--seconds', type=float, default=20)
     parser.add_argument('--warmup', type=float, default=5)
@@ -244,6 +250,8 @@ def main():
 
     results = {}
     runners = [('orvane', run_orvane)]
+    if args.livepath:
+        runners.append(('livepath', lambda a, u: run_orvane(a, u, a.livepath)))
     runners += [(f'mpv_{output}', lambda a, u, o=output: run_mpv(a, u, o)) for output in MPV_OUTPUTS]
     runners += [(f'ffplay_{renderer}', lambda a, u, r=renderer: run_ffplay(a, u, r)) for renderer in FFPLAY_RENDERERS]
     runners += [('floor', run_floor), ('floor_1thread', lambda a, u: run_floor(a, u, 1))]
@@ -288,6 +296,12 @@ def main():
         theirs = results.get(peer, {}).get('per_frame')
         if ours and theirs:
             lines.append({'player': 'orvane', 'figure': f'cpu_per_frame_ratio_to_{peer}', 'value': round(ours / theirs, 2)})
+    candidate = results.get('livepath', {}).get('per_frame')
+    for peer in ['floor', 'floor_1thread']:
+        theirs = results.get(peer, {}).get('per_frame')
+        if candidate and theirs:
+            lines.append({'player': 'livepath', 'figure': f'cpu_per_frame_ratio_to_{peer}',
+                          'value': round(candidate / theirs, 2)})
     for line in lines:
         print(json.dumps({'bench': 'multiview_4x1080p30', 'seconds': args.seconds, **line}))
 

@@ -7,6 +7,7 @@
 #include "live/dashboardplayerwidget.h"
 #include "live/dashboardwidget.h"
 #include "openglwidgetrenderer.h"
+#include "processusage.h"
 #include "session/globalmanager.h"
 #include "session/settings.h"
 #include "ui/helpers.h"
@@ -24,30 +25,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 using namespace OrvaneAV;
-
-namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long peakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -124,7 +104,7 @@ int main(int argc, char *argv[])
     }
 
     QTimer::singleShot(int(warmup * 1000), [&] {
-        cpuAtStart = cpuSeconds();
+        cpuAtStart = processCpuSeconds();
         drainAtStart = AVPlayer::eventDrainNanoseconds();
         for (int i = 0; i < urls.size(); ++i) {
             const OrvaneAV::Statistics statistics = players[i]->statistics();
@@ -135,7 +115,7 @@ int main(int argc, char *argv[])
         }
     });
     QTimer::singleShot(int((warmup + seconds) * 1000), [&] {
-        const double cpu = cpuSeconds() - cpuAtStart;
+        const double cpu = processCpuSeconds() - cpuAtStart;
         qint64 shown = 0, dropped = 0, drawn = 0, unseen = 0;
         QJsonArray firsts;
         for (int i = 0; i < urls.size(); ++i) {
@@ -156,7 +136,7 @@ int main(int argc, char *argv[])
             {QStringLiteral("drawn_frames"), drawn},
             // Drawn, then replaced before the tile was repainted: a skip on screen.
             {QStringLiteral("unseen_frames"), unseen},
-            {QStringLiteral("peak_rss_kib"), double(peakKiB())},
+            {QStringLiteral("peak_rss_kib"), double(processPeakKiB())},
             {QStringLiteral("first_frame_ms"), firsts},
             {QStringLiteral("seconds"), seconds},
         };
