@@ -608,7 +608,17 @@ void TestAVPlayer::liveStreamShowsFrames()
     QSignalSpy errors(&player, &AVPlayer::error);
     QSignalSpy first(&player, &AVPlayer::firstFrameRendered);
     player.play(liveUrl(stream, protocol));
-    QVERIFY2(waitForFrames(m_left, 10, 10000), "no frames within 10 s");
+    // Whether frames were drawn and not shown, or never came, tells a renderer
+    // fault from a stream that did not open.
+    QVERIFY2(waitForFrames(m_left, 10, 10000),
+             qPrintable(QStringLiteral("no frames within 10 s: shown %1, drawn %2, state %3, renderer visible %4, "
+                                       "errors: %5")
+                            .arg(m_left->shownFrames())
+                            .arg(player.statistics().video_only.displayedFrames)
+                            .arg(int(player.state()))
+                            .arg(m_left->isVisible())
+                            .arg(errors.isEmpty() ? QStringLiteral("none")
+                                                  : errors.first().first().value<AVError>().string())));
     QCOMPARE(first.count(), 1);
     QVERIFY(errors.isEmpty());
     // The test pattern, not black: its colour bars are bright somewhere.
