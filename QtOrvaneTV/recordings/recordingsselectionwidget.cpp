@@ -101,7 +101,13 @@ QVector<FilterButton *> RecordingsSelectionWidget::nameButtons() const
 QVector<ArchiveCell *> RecordingsSelectionWidget::cells(const QString &grid) const
 {
     QVector<ArchiveCell *> found;
-    if (QWidget *container = findChild<QWidget *>(grid)) {
+    // One of the form's own grids, not searched for: a search would walk every
+    // cell of a long list on each page.
+    QWidget *container = nullptr;
+    for (QWidget *candidate : {ui->grid, ui->markedGrid, ui->recentlyViewedGrid, ui->allRecordingsGrid})
+        if (candidate->objectName() == grid)
+            container = candidate;
+    if (container) {
         QLayout *layout = container->layout();
         for (int i = 0; layout && i < layout->count(); ++i)
             if (auto *cell = qobject_cast<ArchiveCell *>(layout->itemAt(i)->widget()))

@@ -129,11 +129,15 @@ int FlowLayout::doLayout(const QRect &rect, bool testOnly) const
     int x = effective.x();
     int y = effective.y();
     int lineHeight = 0;
+    // The layout's own spacing, asked once: under a style sheet each question
+    // resolves the sheet's rules, and a long list is laid out often.
+    const int layoutSpaceX = horizontalSpacing();
+    const int layoutSpaceY = verticalSpacing();
 
     for (QLayoutItem *item : itemList) {
         const QWidget *widget = item->widget();
-        int spaceX = horizontalSpacing();
-        int spaceY = verticalSpacing();
+        int spaceX = layoutSpaceX;
+        int spaceY = layoutSpaceY;
         if (widget && spaceX == -1)
             spaceX = widget->style()->layoutSpacing(QSizePolicy::PushButton, QSizePolicy::PushButton,
                                                     Qt::Horizontal);

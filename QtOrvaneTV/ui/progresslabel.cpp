@@ -24,8 +24,10 @@ void ProgressLabel::setPixmap(const QPixmap &pixmap)
         const QPoint top = parentWidget() ? mapFrom(parentWidget(), QPoint(hoverX, 0)) : QPoint(hoverX, 0);
         painter.drawLine(top, QPoint(hoverX, height()));
     }
+    // QLabel schedules its own repaint. Painting here at once would paint and
+    // flush the cell and what lies under it for every picture, once per cell,
+    // where a scheduled one paints them all together.
     QLabel::setPixmap(image);
-    repaint();
 }
 
 void ProgressLabel::beginHovering()
