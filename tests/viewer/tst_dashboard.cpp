@@ -333,6 +333,14 @@ void TestDashboard::layoutsOffered()
     QCOMPARE(dashboard->state(), DashboardWidget::showingLayouts);
     QVERIFY(dashboard->preview(2)->isVisible());
     QVERIFY(!dashboard->preview(3)->isVisible());
+    // The keys 1 to 4 choose the layouts offered, and a key of one not offered
+    // leaves the layout as it is.
+    const LayoutPreference byKey[] = {OneUp, TwoUp, ThreeUp, FourUp};
+    for (int key = 0; key < 4; ++key) {
+        const LayoutPreference before = dashboard->layout();
+        QTest::keyClick(dashboard.get(), Qt::Key(Qt::Key_1 + key));
+        QCOMPARE(dashboard->layout(), key < offered.size() ? byKey[key] : before);
+    }
     dashboard->stop();
 
     // One source: no toolbar.
