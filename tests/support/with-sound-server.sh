@@ -17,6 +17,16 @@ server_pid=
 # folder goes: it may still be writing there as it stops.
 cleanup() {
   local status=$?
+  # A suite that failed may have lost its server: say whether it still ran and
+  # what it logged, before both are gone.
+  if [ "$status" -ne 0 ] && [ -n "$server_pid" ]; then
+    if kill -0 "$server_pid" 2>/dev/null; then
+      echo "with-sound-server: the sound server was still running" >&2
+    else
+      echo "with-sound-server: the sound server had stopped" >&2
+    fi
+    tail -n 20 "$home/server.log" >&2 2>/dev/null || true
+  fi
   if [ -n "$server_pid" ]; then
     kill "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
