@@ -221,6 +221,9 @@ AVPlayer::AVPlayer(QObject *parent)
                 emit firstFrameRendered();
         },
         Qt::QueuedConnection);
+    // Only now: a drawing thread started before the connection above could
+    // announce its set-up to nobody, and every load would wait for it forever.
+    m_frames->start();
 
     // mpv wakes us from its own threads; the events are read on ours.
     mpv_set_wakeup_callback(

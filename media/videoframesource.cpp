@@ -104,7 +104,8 @@ VideoFrameSource::VideoFrameSource(mpv_handle *mpv)
         m_surface->create();
     }
     setObjectName(QStringLiteral("video draw"));
-    start();
+    // Not started here: setUp() is emitted once, so whoever waits for it
+    // connects first and then calls start().
 }
 
 VideoFrameSource::~VideoFrameSource()

@@ -49,7 +49,7 @@ public:
     // OpenGL renderer's name; ORVANE_VIDEO_DRAWING=opengl|software forces it.
     static Drawing machineDrawing();
 
-    // Created and destroyed on the GUI thread; the thread starts at once.
+    // Created and destroyed on the GUI thread; start() it once setUp() is connected.
     explicit VideoFrameSource(mpv_handle *mpv);
     ~VideoFrameSource() override;
 
