@@ -19,6 +19,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 #include <libyuv.h>
 
@@ -216,6 +217,7 @@ void playInto(const QByteArray url, Tile *tile, std::atomic<bool> *stopping)
     AVFrame *frame = av_frame_alloc();
     TileConverter converter;
     QImage converted;
+    bool warnedFormat = false;
     while (!stopping->load() && av_read_frame(format, packet) >= 0) {
         AVCodecContext *decoder = packet->stream_index == videoIndex ? video
             : packet->stream_index == audioIndex                     ? audio
@@ -224,6 +226,15 @@ void playInto(const QByteArray url, Tile *tile, std::atomic<bool> *stopping)
             while (avcodec_receive_frame(decoder, frame) >= 0) {
                 if (decoder != video)
                     continue;
+                // The converter reads 8-bit 4:2:0 planes, as the deployment's
+                // encoders send; other pictures are not shown.
+                if (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P) {
+                    if (!warnedFormat)
+                        std::fprintf(stderr, "%s: pictures in %s are not shown\n", url.constData(),
+                                     av_get_pix_fmt_name(AVPixelFormat(frame->format)));
+                    warnedFormat = true;
+                    continue;
+                }
                 const QSize target = tile->targetSize();
                 if (target.isEmpty())
                     continue;
@@ -231,8 +242,6 @@ void playInto(const QByteArray url, Tile *tile, std::atomic<bool> *stopping)
                     converted = QImage(target, QImage::Format_RGB32);
                 converter.convert(frame, &converted);
                 tile->publish(&converted);
-                if (converted.size() != target)
-                    converted = QImage(target, QImage::Format_RGB32);
             }
         }
         av_packet_unref(packet);
